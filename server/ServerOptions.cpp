@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "DatabaseAddress.h"
+
 #include "wire/Endpoint.h"
 
 #include <QCommandLineParser>
@@ -44,9 +46,11 @@ ServerOptions::Parse ServerOptions::parse(const QStringList &arguments, ServerOp
                                                    "free port). Default 127.0.0.1:47800."),
                                     QStringLiteral("ADDR:PORT"));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("SQLite database file. Default: %1.")
+                                QStringLiteral("SQLite database file, or a PostgreSQL database as"
+                                               " postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME"
+                                               "[?sslmode=MODE]. Default: %1.")
                                     .arg(defaultDatabasePath()),
-                                QStringLiteral("PATH"));
+                                QStringLiteral("PATH|URL"));
     const QCommandLineOption token(QStringLiteral("token"),
                                    QStringLiteral("Token clients must send first "
                                                   "(\"Auth_token\"). Required off loopback."),
@@ -136,6 +140,10 @@ ServerOptions::Parse ServerOptions::parse(const QStringList &arguments, ServerOp
     }
     parsed.feedAllow = parser.values(feedAllow);
     parsed.databasePath = parser.isSet(db) ? parser.value(db) : defaultDatabasePath();
+    const std::optional<DatabaseAddress> address =
+        DatabaseAddress::parse(parsed.databasePath, message);
+    if (!address)
+        return Parse::Error;
     parsed.token = parser.value(token).toUtf8();
     parsed.seed = parser.value(seed);
     parsed.readOnly = parser.isSet(readOnly);
@@ -164,6 +172,11 @@ ServerOptions::Parse ServerOptions::parse(const QStringList &arguments, ServerOp
             return Parse::Error;
         }
         parsed.maxDatabaseBytes = mebibytes << 20;
+        if (!address->isFile()) {
+            *message = QStringLiteral("--max-db-mb caps a database file; a PostgreSQL"
+                                      " database's size is set on its server");
+            return Parse::Error;
+        }
     }
     if (parser.isSet(confirmReports)) {
         bool ok = false;
