@@ -92,6 +92,8 @@ class TestServerStore : public QObject
 private slots:
     void init();
     void cleanup() { h.reset(); }
+    void address_data();
+    void address();
     void schema_data();
     void schema();
     void fixRoutes_data();
@@ -146,6 +148,59 @@ QMap<int, QByteArray> TestServerStore::routes()
     for (const RuleStore::NamedRoute &named : RuleStore(h->server->database()).routes(&ok))
         result[named.route->id] = wire(*named.route);
     return ok ? result : QMap<int, QByteArray>();
+}
+
+void TestServerStore::address_data()
+{
+    QTest::addColumn<QString>("text"); // as --db gives it
+    // "file NAME", or backend, user, password, host, port, database, options
+    // and the address as shown; or the refusal's words.
+    QTest::addColumn<QString>("read");
+
+    QTest::newRow("a file") << "routes.sqlite" << "file routes.sqlite";
+    QTest::newRow("a database server")
+        << "postgresql://ops@db.example:5433/routes"
+        << "pg ops||db.example|5433|routes|| postgresql://ops@db.example:5433/routes";
+    QTest::newRow("postgres://, percent-decoded, sslmode; the password never shown")
+        << "postgres://ops:p%40ss%2Fw@10.0.0.5/route%20s?sslmode=require"
+        << "pg ops|p@ss/w|10.0.0.5|-1|route s|sslmode=require| postgresql://ops@10.0.0.5/route s";
+    QTest::newRow("an IPv6 host") << "postgresql://ops@[::1]:5432/routes"
+                                  << "pg ops||::1|5432|routes|| postgresql://ops@[::1]:5432/routes";
+    QTest::newRow("no database named") << "postgresql://ops@host/" << "names no database";
+    QTest::newRow("an sslmode libpq does not know")
+        << "postgresql://ops@host/routes?sslmode=bogus" << "sslmode is one of";
+    QTest::newRow("another option") << "postgresql://ops@host/routes?application_name=x"
+                                    << "unknown option \"application_name\"";
+    QTest::newRow("another database's scheme") << "mysql://ops@host/routes"
+                                               << "not a database this program knows";
+    QTest::newRow("a file URL") << "file:///tmp/routes.sqlite"
+                                << "not a database this program knows";
+    QTest::newRow("nothing") << "" << "no file named";
+}
+
+// What --db names, and what the server's options make of it: a refusal is a
+// usage error (exit 2), never a file of that name.
+void TestServerStore::address()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+
+    QString error;
+    const std::optional<DatabaseAddress> address = DatabaseAddress::parse(text, &error);
+    QString seen = error;
+    if (address && address->isFile())
+        seen = "file " + address->databaseName();
+    else if (address)
+        seen = QStringList{"pg " + address->user(), address->password(), address->host(),
+                           QString::number(address->port()), address->databaseName(),
+                           address->options(), " " + address->shown()}
+                   .join('|');
+    QVERIFY2(seen.contains(read), qPrintable(seen));
+    QVERIFY(!address || !address->shown().contains("p@ss"));
+    ServerOptions options;
+    QString message;
+    const auto parsed = ServerOptions::parse({"opercheck-server", "--db", text}, &options, &message);
+    QCOMPARE(parsed == ServerOptions::Parse::Error, !address);
 }
 
 void TestServerStore::schema_data()
